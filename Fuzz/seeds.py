@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Writes the seeds of the fuzzers into corpus/NAME: the same ones every time.
+
+Inputs that once broke something lie beside them, as files that this does not know.
+"""
+
+from pathlib import Path
+
+corpus = Path(__file__).resolve().parent / "corpus"
+
+
+def write(target, seeds):
+    folder = corpus / target
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, content in seeds.items():
+        (folder / name).write_bytes(content if isinstance(content, bytes) else content.encode())
+
+
+def text(content):
+    """A text behind its length, as FuzzInput::bytes takes it."""
+    content = content if isinstance(content, bytes) else content.encode()
+    assert len(content) < 256
+    return bytes([len(content)]) + content
+
+
+key = "0123456789abcdef" * 4
+
+write("text", {
+    "plain": "\x02hello world",
+    "empty": "\x00",
+    "emoji-with-modifiers": "\x01\U0001F469\u200D\U0001F469\u200D\U0001F467\U0001F44D\U0001F3FD\u2764\uFE0F",
+    "flags": "\x02\U0001F1E8\U0001F1ED\U0001F1E8\U0001F1ED\U0001F1E8",
+    "direction-changes": "\x03a\u202Eb\u2066c\u200Fd\u061Ce",
+    "controls": "\x05\x00\x01\x1b[31m\r\n\t\x7f\u0080\u009b\\",
+    "separators": "\x01 \u2028\u2029\u00A0\u3000\u0085x ",
+    "broken-utf8": b"\x02a\xff\xc3\xe2\x82\xf0\x9f\x98\xed\xa0\x80\xc0\x80\xf4\x90\x80\x80b",
+    "combining": "\x01e\u0301\u0302\u0303 o\u0308",
+    "jamo": "\x02\u1100\u1161\u11A8\uAC00",
+})
+
+write("pack", {
+    "cut-empty": b"\x00",
+    "cut-too-short": b"\x00" + bytes(range(88)),
+    "cut-shortest": b"\x00" + bytes(range(89)),
+    "cut-with-authenticator": b"\x00" + bytes(range(120)),
+    "seal-nothing": b"\x01\x00\x00\x00",
+    "seal-text": b"\x01\x00\x00\x00" + b'{"kind":"room","name":"Ann","emoji":"","text":"hello"}',
+    "seal-damaged-author": b"\x01\x00\x01\x40hello",
+    "seal-damaged-nonce": b"\x01\x00\x50\x01hello",
+    "seal-damaged-ciphertext": b"\x01\x00\x60\x01hello",
+    "look-record": b'\x02{"kind":"room","name":"Ann","emoji":"\xf0\x9f\x98\x80","text":"hello"}',
+    "look-record-without-text": b'\x02{"name":"Ann","emoji":""}',
+    "look-list": b'\x02list[{"publicKey":"' + key.encode() + b'","isAdmin":true,"isOnline":false}]',
+    "look-kind-no-utf8": b"\x02\xff\xff\xff\xff{}",
+    "greeting": b"\x03vimble:" + bytes(range(32)),
+    "greeting-too-long": b"\x03vimble:" + bytes(range(33)),
+})
+
+write("endpoint", {
+    "host": "chat.example.org",
+    "host-in-blanks": " \n chat.example.org \t",
+    "host-and-path": "chat.example.org/a/b%20c",
+    "host-and-slash": "chat.example.org/",
+    "localhost": "localhost",
+    "development-server": "http://localhost:8080",
+    "development-server-with-path": "http://localhost:8080/x?y#z",
+    "localhost-and-port": "localhost:8080",
+    "host-and-port": "chat.example.org:443",
+    "https-with-port": "https://chat.example.org:8443/x",
+    "https-with-user": "https://user:word@chat.example.org/",
+    "vimble": "vimble://chat.example.org/x",
+    "vimble-in-capitals": "VIMBLE:chat.example.org",
+    "ipv6": "https://[::1]:80/x",
+    "ipv6-mixed": "[::ffff:1.2.3.4]",
+    "ip-of-the-future": "https://[v1.a:b]/",
+    "bare-word": "vimble",
+    "only-points": "../..",
+    "leading-up": "https://../../../etc/passwd",
+    "leading-up-escaped": "https://a.b/%2e%2e/..",
+    "query-and-fragment": "a.b?c=d#e",
+    "empty-parts": "https://@:?#",
+    "slashes": "https://a.b//c///",
+    "no-authority": "https:/a/b",
+    "port-too-large": "http://a.b:65536",
+    "nul": "a.b/\x00",
+    "not-ascii": "b\u00fccher.example",
+})
+
+json_seeds = {
+    "pack-plaintext": (0, '{"kind":"room","name":"Ann","emoji":"\U0001F600","text":"hello\\n\\u0041\\ud83d\\ude00"}'),
+    "pack-plaintext-null": (0, '{"kind":null,"name":"","emoji":"","other":[1,{"a":true}]}'),
+    "pack-plaintext-repeated": (0, '{"name":"a","name":"b","emoji":""}'),
+    "list": (1, f'[{{"publicKey":"{key}","isAdmin":true,"isOnline":false}}, {{"isOnline":true,"isAdmin":false,"publicKey":""}}]'),
+    "list-empty": (1, "[]"),
+    "connection": (2, '{"online":{}}'),
+    "connection-two": (2, '{"online":{},"setup":{}}'),
+    "endpoint": (3, '{"url":"https:\\/\\/chat.example.org"}'),
+    "person": (4, f'{{"publicKey":"{key}","name":"Ann","emoji":"","isAdmin":false}}'),
+    "chat": (5, f'{{"messages":[{{"author":"{key}","text":"x","timestamp":800000000.125}}],"readCount":1}}'),
+    "message": (6, '{"author":"a","text":"b","timestamp":-1.5e-300}'),
+    "people": (7, f'{{"{key}":{{"publicKey":"{key}","name":"","emoji":"","isAdmin":true}}}}'),
+    "conversations": (8, f'{{"{key}":{{"messages":[],"readCount":0}},"\\u0000":{{"readCount":-1,"messages":[]}}}}'),
+    "error": (9, '{"code":"network","explanation":"x"}'),
+    "double": (10, " 4.9e-324\n"),
+    "double-large": (10, "179769313486231570e291"),
+    "string": (11, '"\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9"'),
+    "integer": (12, "-9223372036854775808"),
+    "optional-list": (13, "[true,null,false]"),
+    "null": (13, "null"),
+    "nested": (0, '{"name":"","emoji":"","x":' + "[" * 40 + "]" * 40 + "}"),
+}
+write("json", {name: bytes([kind]) + content.encode() for name, (kind, content) in json_seeds.items()})
+write("json", {
+    "broken-utf8": b'\x0b"\xff\xc3"',
+    "half-a-pair": b'\x0b"\\ud83d"',
+    "mark-of-the-byte-order": b'\x0b\xef\xbb\xbf"a"',
+    "nul-behind": b"\x0c1\x00",
+})
+
+# Events of the relay: a number, what it is about, and more; `turn` ends the turn behind it.
+turn = 0x80
+opened, named, come, pack, large, foreign, command, raw, pong, wrong_pong, gone, member, fail, repair, moment, while_, restart = \
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17
+
+
+def events(*all_events):
+    return b"".join(bytes(event) if not isinstance(event, bytes) else event for event in all_events)
+
+
+two_people = [(come | turn, 0, 0), (come | turn, 1, 1)]
+write("relay-core", {
+    "nothing": b"",
+    "come-and-go": events((come | turn, 0, 0), (pong, 0), (gone, 0), (while_, 5)),
+    "stranger": events((come | turn, 0, 5), (while_, 2)),
+    "no-first-pack": events((opened, 0), (while_, 30)),
+    "live-pack": events(*two_people, (pong, 0), (pong, 1), (pack | turn, 0, 1, 9), (pong, 1), (moment, 20)),
+    "live-pack-lost": events(*two_people, (pong, 1), (pack | turn, 0, 1, 9), (moment, 20), (gone, 1)),
+    "mail": events((come | turn, 0, 0), (pack | turn, 0, 1, 9), (pack | turn, 0, 2, 9), (moment, 30),
+                   (come | turn, 1, 1), (pong, 1), (moment, 30)),
+    "mail-through-restart": events((come | turn, 0, 0), (pack | turn, 0, 1, 9), (restart, 0), (come | turn, 1, 1), (pong, 0)),
+    "live-behind-mail": events((come | turn, 0, 0), (pack | turn, 0, 1, 9), (moment, 30), (come | turn, 1, 1),
+                               (pack | turn, 0, 1, 4), (pong | turn, 1), (pong | turn, 1)),
+    "two-links-of-one": events(*two_people, (come | turn, 2, 1), (pack | turn, 0, 1, 9), (pong | turn, 1),
+                               (pong | turn, 2), (pack | turn, 1, 1, 3), (gone, 2)),
+    "commands": events((come | turn, 0, 0), (command | turn, 0, 4), (command | turn, 0, 5), (command | turn, 0, 6),
+                       (command | turn, 0, 0 | 4 << 3), (command | turn, 0, 2 | 1 << 3), (command | turn, 0, 1 | 2 << 3),
+                       (command | turn, 0, 3 | 0 << 3), (command | turn, 0, 7) + tuple(text("add xyz")), (while_, 2)),
+    "removed-with-mail": events(*two_people, (pack | turn, 0, 2, 9), (moment, 30), (pack | turn, 0, 1, 9),
+                                (command | turn, 0, 1 | 1 << 3), (command | turn, 0, 1 | 2 << 3), (command | turn, 0, 0 | 1 << 3),
+                                (come | turn, 0, 1)),
+    "members-changed": events(*two_people, (pack | turn, 0, 1, 9), (member, 1, 0), (member, 4, 1), (member, 1, 2), (moment, 20)),
+    "store-fails": events(*two_people, (pack | turn, 0, 2, 9), (fail, 0), (moment, 30), (repair, 0), (while_, 4), (come | turn, 0, 2)),
+    "store-fails-in-mail": events((come | turn, 0, 0), (pack | turn, 0, 1, 9), (moment, 30), (fail, 0), (come | turn, 1, 1),
+                                  (repair, 0), (while_, 4)),
+    "slow-reader": events(*two_people, *[(large, 0, 1, 190)] * 6, (moment | turn, 1)),
+    "full-mailbox": events((come | turn, 0, 0), *[(large | turn, 0, 1, 100)] * 4, (moment, 30)),
+    "too-large": events((come | turn, 0, 0), (large | turn, 0, 1, 255)),
+    "too-fast": events(*two_people, *[(pack, 0, 1, 1)] * 22, (moment | turn, 1)),
+    "foreign-author": events(*two_people, (foreign | turn, 0, 1, 2)),
+    "raw": events((opened, 0), (raw | turn, 0) + tuple(text(bytes(range(100)))), (come | turn, 0, 0),
+                  (raw | turn, 1) + tuple(text("x"))),
+    "too-many-links": events(*[(come, 0, 0)] * 5, *[(opened, 1)] * 5),
+    "silent": events((come | turn, 0, 0), (while_, 200)),
+    "wrong-pong": events((come | turn, 0, 0), (wrong_pong, 0, 7)),
+    "mail-expires": events((come | turn, 0, 0), (pack | turn, 0, 1, 9), (moment, 30), (while_, 255), (come | turn, 0, 1)),
+})
+
+
+def request(path="/relay", method="GET", headers=(), version="1.1"):
+    return "\r\n".join([f"{method} {path} HTTP/{version}", *headers, "", ""]).encode()
+
+
+upgrade = ("Host: a.b", "Upgrade: websocket", "Connection: Upgrade", "Sec-WebSocket-Version: 13",
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==")
+
+
+def frame(opcode, payload=b"", final=True, mask=b"\x01\x02\x03\x04", length=None):
+    size = len(payload) if length is None else length
+    if size < 126:
+        header = bytes([(0x80 if final else 0) | opcode, 0x80 | size])
+    elif size < 65536:
+        header = bytes([(0x80 if final else 0) | opcode, 0x80 | 126]) + size.to_bytes(2, "big")
+    else:
+        header = bytes([(0x80 if final else 0) | opcode, 0x80 | 127]) + size.to_bytes(8, "big")
+    return header + mask + bytes(byte ^ mask[i % 4] for i, byte in enumerate(payload))
+
+
+write("relay-http", {
+    "upgrade": b"\x00" + request(headers=upgrade),
+    "upgrade-with-frames-behind": b"\x00" + request(headers=upgrade) + frame(2, b"hello"),
+    "upgrade-behind-proxy": b"\x00" + request("/x/relay?y", headers=upgrade + ("X-Forwarded-For: 1.2.3.4, ::1 ",)),
+    "upgrade-bad-key": b"\x00" + request(headers=upgrade[:-1] + ("Sec-WebSocket-Key: x",)),
+    "upgrade-old-version": b"\x00" + request(headers=upgrade[:3] + ("Sec-WebSocket-Version: 8",)),
+    "no-upgrade": b"\x00" + request(headers=("Host: a.b",)),
+    "healthz": b"\x00" + request("/healthz", version="1.0"),
+    "metrics": b"\x00" + request("/metrics"),
+    "post": b"\x00" + request("/relay", "POST", ("Content-Length: 3",)) + b"abc",
+    "chunked": b"\x00" + request("/healthz", headers=("Transfer-Encoding: chunked",)) + b"3\r\nabc\r\n0\r\n\r\n",
+    "elsewhere": b"\x00" + request("/"),
+    "too-long": b"\x00" + request("/relay" + "x" * 400),
+    "garbage": b"\x00\x16\x03\x01\x02\x00\x01",
+    "folded-header": b"\x00" + request(headers=("A: b", " c")),
+    "frames": b"\x01\xff" + frame(2, b"hello") + frame(9, b"p") + frame(10, bytes(8)) + frame(8, b"\x03\xe8bye"),
+    "frames-byte-by-byte": b"\x01\x00" + frame(2, b"hello") + frame(2),
+    "fragments": b"\x01\x05" + frame(2, b"he", False) + frame(9) + frame(0, b"l", False) + frame(0, b"lo"),
+    "fragments-too-long": b"\x01\xff" + frame(2, bytes(700), False) + frame(0, bytes(700)),
+    "ping-in-a-long-message": b"\x01\xff" + frame(2, bytes(950), False) + frame(9, bytes(100)) + frame(0),
+    "text": b"\x01\x05" + frame(1, b"hello"),
+    "too-long-frame": b"\x01\x05" + frame(2, length=1 << 40),
+    "medium-frame": b"\x01\xff" + frame(2, bytes(300)),
+    "not-masked": b"\x01\x05\x82\x05hello",
+    "long-ping": b"\x01\x05" + frame(9, bytes(126)),
+    "close-without-code": b"\x01\x05" + frame(8),
+    "close-with-half-a-code": b"\x01\x05" + frame(8, b"\x03"),
+    "close-with-bad-code": b"\x01\x05" + frame(8, b"\x03\xed"),
+    "continuation-of-nothing": b"\x01\x05" + frame(0, b"x"),
+    "written-message": b"\x02\x00\x00" + bytes(200),
+    "written-ping": b"\x02\x01\x00",
+    "written-pong": b"\x02\x02\x00abc",
+    "written-close": b"\x02\x03\x07" + b"r" * 200,
+})
